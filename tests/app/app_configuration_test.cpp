@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+#include "app/app_configuration.h"
+
+#include "platform/linux/xdg_directories.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+namespace
+{
+
+QString messageOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const ConfigurationError &error) {
+        return error.description();
+    }
+    return QString();
+}
+
+void write(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+const QStringList kKeys{QStringLiteral("GITHUB_CLIENT_ID"), QStringLiteral("VELMORA_API_URL"),
+    QStringLiteral("VELMORA_GRAPHQL_URL"), QStringLiteral("VELMORA_LOGIN_URL"), QStringLiteral("VELMORA_WEB_URL"),
+    QStringLiteral("VELMORA_APP_SLUG"), QStringLiteral("VELMORA_API_VERSION")};
+
+} // namespace
+
+class AppConfigurationTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        for (const QString &key : kKeys)
+            qunsetenv(qPrintable(key));
+    }
+
+    void withoutAnySourceTheDefaultsHold()
+    {
+        const auto configuration = AppConfiguration::fromProperties({});
+        QVERIFY(!configuration.githubClientID);
+        QCOMPARE(configuration.apiURL, QUrl(QStringLiteral("https://api.github.com")));
+        QVERIFY(configuration.graphqlURL.isEmpty());
+        QCOMPARE(configuration.loginURL, QUrl(QStringLiteral("https://github.com/login")));
+        QCOMPARE(configuration.webURL, QUrl(QStringLiteral("https://github.com")));
+        QCOMPARE(configuration.appSlug, QStringLiteral("tarvik-velmora"));
+        QCOMPARE(configuration.apiVersion, QByteArray("2026-03-10"));
+        QCOMPARE(configuration.installationURL().text(),
+            QStringLiteral("https://github.com/apps/tarvik-velmora/installations/new"));
+        QCOMPARE(AppConfiguration::keychainService(), QStringLiteral("com.tarvik.velmora.github"));
+    }
+
+    void everyKeyIsHeeded()
+    {
+        const Properties properties{{kKeys.at(0), QStringLiteral(" Iv1 ")},
+            {kKeys.at(1), QStringLiteral("https://ghe.example/api/v3/")},
+            {kKeys.at(2), QStringLiteral("https://ghe.example/api/graphql")},
+            {kKeys.at(3), QStringLiteral("https://ghe.example/login//")},
+            {kKeys.at(4), QStringLiteral("https://ghe.example:8443/")}, {kKeys.at(5), QStringLiteral("my-app-2")},
+            {kKeys.at(6), QStringLiteral("2022-11-28")}};
+        const auto configuration = AppConfiguration::fromProperties({properties});
+        QCOMPARE(configuration.githubClientID, std::optional(QStringLiteral("Iv1")));
+        QCOMPARE(configuration.apiURL, QUrl(QStringLiteral("https://ghe.example/api/v3")));
+        QCOMPARE(configuration.graphqlURL, QUrl(QStringLiteral("https://ghe.example/api/graphql")));
+        QCOMPARE(configuration.loginURL, QUrl(QStringLiteral("https://ghe.example/login")));
+        QCOMPARE(configuration.installationURL().text(),
+            QStringLiteral("https://ghe.example:8443/apps/my-app-2/installations/new"));
+        QCOMPARE(configuration.apiVersion, QByteArray("2022-11-28"));
+    }
+
+    void theFirstSourceWithAValueCounts()
+    {
+        const Properties first{{kKeys.at(0), QString()}, {kKeys.at(5), QStringLiteral("first")}};
+        const Properties second{{kKeys.at(0), QStringLiteral("second")}, {kKeys.at(5), QStringLiteral("second")}};
+        const auto configuration = AppConfiguration::fromProperties({first, second});
+        QCOMPARE(configuration.githubClientID, std::optional(QStringLiteral("second")));
+        QCOMPARE(configuration.appSlug, QStringLiteral("first"));
+    }
+
+    void endpointsAreSafe_data()
+    {
+        QTest::addColumn<QString>("problem");
+        const auto row = [](const char *url, const char *problem) {
+            QTest::newRow(url) << QString::fromUtf8(problem);
+        };
+        row("https://example.com", "");
+        row("https://example.com/a/b", "");
+        row("http://localhost:8080", "");
+        row("http://127.0.0.1:1234/api", "");
+        row("http://127.99.0.1", "");
+        row("http://[::1]:80", "");
+        row("http://example.com", "or one of this machine");
+        row("http://localhost.example.com", "or one of this machine");
+        row("http://127.0.0.1.example.com", "or one of this machine");
+        row("http://128.0.0.1", "or one of this machine");
+        row("http://0.0.0.0", "or one of this machine");
+        row("ftp://localhost", "must be an https address.");
+        row("example.com", "must be an https address.");
+        row("https://", "must be an https address.");
+        row("https://exa mple.com", "must be an https address.");
+        row("file:///etc/passwd", "must be an https address.");
+        row("https://me:secret@example.com", "must not name a user");
+        row("http://me@localhost", "must not name a user");
+        row("https://example.com?a=b", "query");
+        row("https://example.com#a", "fragment");
+    }
+
+    void endpointsAreSafe()
+    {
+        QFETCH(QString, problem);
+        for (const QString &key : kKeys.sliced(1, 4)) {
+            const Properties properties{{key, QString::fromUtf8(QTest::currentDataTag())}};
+            const QString message = messageOf([&] { std::ignore = AppConfiguration::fromProperties({properties}); });
+            QCOMPARE(message.isEmpty(), problem.isEmpty());
+            QVERIFY2(message.contains(problem), qPrintable(message));
+            QVERIFY(message.isEmpty() || message.startsWith(key));
+            QVERIFY(!message.contains(QStringLiteral("secret")));
+        }
+    }
+
+    void otherValuesMustLookLikeWhatTheyAre_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("value");
+        for (const char *slug : {"A", "a_b", "a/b", "a b", "ä", "a\n"})
+            QTest::newRow(slug) << 5 << QStringLiteral("x") + QString::fromUtf8(slug) + QStringLiteral("x");
+        for (const char *version : {"2026-3-10", "2026-13-10", "2026-02-30", "latest", "2026-03-10x"})
+            QTest::newRow(version) << 6 << QString::fromUtf8(version);
+    }
+
+    void otherValuesMustLookLikeWhatTheyAre()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, value);
+        const Properties properties{{kKeys.at(key), value}};
+        const QString message = messageOf([&] { std::ignore = AppConfiguration::fromProperties({properties}); });
+        QVERIFY2(message.startsWith(kKeys.at(key)), qPrintable(message));
+    }
+
+    void propertiesAreReadLineByLine()
+    {
+        const auto properties = parseProperties("\xEF\xBB\xBF# comment\r\n! comment = x\n\n  A = b c \r\nB=\nC=x=y\n"
+                                                "C= z\nD=\xC3\xBC",
+            QStringLiteral("f"));
+        const Properties expected{{QStringLiteral("A"), QStringLiteral("b c")}, {QStringLiteral("B"), QString()},
+            {QStringLiteral("C"), QStringLiteral("z")}, {QStringLiteral("D"), QStringLiteral("ü")}};
+        QCOMPARE(properties, expected);
+        QVERIFY(parseProperties("", QStringLiteral("f")).isEmpty());
+    }
+
+    void aBadLineIsNamedWithItsFileAndNumber_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no sign") << QByteArray("A=b\nnonsense\n") << QStringLiteral("/x/f, line 2: ");
+        QTest::newRow("no key") << QByteArray("\n\n = b") << QStringLiteral("/x/f, line 3: ");
+        QTest::newRow("not UTF-8") << QByteArray("A=\xFF") << QStringLiteral("/x/f, line 1: ");
+        QTest::newRow("cut off within a letter") << QByteArray("A=\xC3") << QStringLiteral("/x/f, line 1: ");
+    }
+
+    void aBadLineIsNamedWithItsFileAndNumber()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString actual = messageOf([&] { std::ignore = parseProperties(content, QStringLiteral("/x/f")); });
+        QVERIFY2(actual.startsWith(message), qPrintable(actual));
+    }
+
+    void sourcesAreAskedInTheirOrder()
+    {
+        const QTemporaryDir folder;
+        auto directories = XDGDirectories::under(folder.filePath(QStringLiteral("user")));
+        directories.systemConfiguration
+            = QStringList{folder.filePath(QStringLiteral("one")), folder.filePath(QStringLiteral("two"))};
+        const QString name = QStringLiteral("/velmora.properties");
+        const auto slug = [&] {
+            return AppConfiguration::load(directories).appSlug;
+        };
+        QCOMPARE(slug(), QStringLiteral("tarvik-velmora"));
+        write(directories.systemConfiguration.at(1) + name, "VELMORA_APP_SLUG=two");
+        QCOMPARE(slug(), QStringLiteral("two"));
+        write(directories.systemConfiguration.at(0) + name, "VELMORA_APP_SLUG=one");
+        QCOMPARE(slug(), QStringLiteral("one"));
+        write(directories.configuration + name, "VELMORA_APP_SLUG=user");
+        QCOMPARE(slug(), QStringLiteral("user"));
+        qputenv("VELMORA_APP_SLUG", "environment");
+        QCOMPARE(slug(), QStringLiteral("environment"));
+    }
+
+    void aBadFileIsNamed()
+    {
+        const QTemporaryDir folder;
+        const auto directories = XDGDirectories::under(folder.path());
+        const QString path = directories.configuration + QStringLiteral("/velmora.properties");
+        write(path, "nonsense");
+        const QString message = messageOf([&] { std::ignore = AppConfiguration::load(directories); });
+        QVERIFY2(message.startsWith(path + QStringLiteral(", line 1")), qPrintable(message));
+    }
+
+    void theCopyBuiltInIsThere() { QVERIFY(QFile::exists(QStringLiteral(":/velmora/velmora.properties"))); }
+};
+
+QTEST_GUILESS_MAIN(AppConfigurationTest)
+#include "app_configuration_test.moc"
