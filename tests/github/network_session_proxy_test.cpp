@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: MIT
+// Through a real proxy, to hosts with real certificates.
+#include "cli/program_run.h"
+#include "connect_proxy.h"
+#include "https_server.h"
+#include "network_session_fixture.h"
+
+#include <QNetworkProxyFactory>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::testing;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+const QByteArrayList kVariables{"http_proxy", "https_proxy", "all_proxy", "no_proxy"};
+const QByteArray kAnswer = RawHTTPServer::answer("200 OK", "hello");
+
+QUrl secure(const QString &path = QStringLiteral("/"))
+{
+    return QUrl(QStringLiteral("https://") + kSecureHost + path);
+}
+
+bool isTrusted()
+{
+    return !qEnvironmentVariableIsEmpty("VELMORA_TEST_TRUSTED");
+}
+
+/// A port that nobody listens at.
+QByteArray deadAddress()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return "127.0.0.1:" + QByteArray::number(server.serverPort());
+}
+
+/// That the host is beyond a proxy which fails.
+bool isAboutProxy(const QString &description, const QByteArray &proxy)
+{
+    return description.startsWith(
+        QStringLiteral("%1 cannot be reached through the proxy %2").arg(kSecureHost, QString::fromLatin1(proxy)));
+}
+
+} // namespace
+
+class NetworkSessionProxyTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        for (const QByteArray &name : kVariables) {
+            qunsetenv(name);
+            qunsetenv(name.toUpper());
+        }
+    }
+
+    void aCertificateThatDoesNotVerifyIsAnErrorThatSaysWhy_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("self-signed") << "it is self-signed"
+                                     << "trust store";
+        QTest::newRow("unknown") << "this system does not know its issuer"
+                                 << "trust store";
+        QTest::newRow("expired") << "it has expired"
+                                 << "clock";
+        QTest::newRow("elsewhere") << "it is for another host name"
+                                   << "address";
+    }
+    void aCertificateThatDoesNotVerifyIsAnErrorThatSaysWhy()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, advice);
+        const QString certificate = QString::fromLatin1(QTest::currentDataTag());
+        const bool needsTrust = certificate == QLatin1String("expired") || certificate == QLatin1String("elsewhere");
+        if (needsTrust && !isTrusted())
+            QSKIP("no trust store of its own");
+        const auto server = httpsServer(certificate);
+        server->answerAll(kAnswer);
+        ConnectProxy proxy;
+        proxy.target = server->port();
+        qputenv("HTTPS_PROXY", "http://" + proxy.address());
+        NetworkSession session;
+        const auto outcome = await(session.send(get(secure(QStringLiteral("/?token=secret"))), {}));
+        QCOMPARE(kindOf(outcome), kNetwork);
+        const QString expected
+            = QStringLiteral("The certificate of %1 could not be verified: %2. ").arg(kSecureHost, reason);
+        QVERIFY2(outcome.description().startsWith(expected), qPrintable(outcome.description()));
+        QVERIFY2(outcome.description().contains(advice), qPrintable(outcome.description()));
+        QCOMPARE(server->requests, QByteArrayList());
+    }
+
+    void aCertificateOfATrustedAuthorityIsAccepted()
+    {
+        if (!isTrusted())
+            QSKIP("no trust store of its own");
+        const auto server = httpsServer(QStringLiteral("good"));
+        server->answerAll(kAnswer);
+        ConnectProxy proxy;
+        proxy.target = server->port();
+        qputenv("https_proxy", proxy.address());
+        NetworkSession session;
+        QCOMPARE(awaitValue(session.send(get(secure()), {})).body, QByteArray("hello"));
+        QCOMPARE(awaitValue(session.send(get(secure()), {})).body, QByteArray("hello"));
+        QCOMPARE(proxy.lines(), QByteArrayList{"CONNECT ghe.example.test:443 HTTP/1.1"});
+        QCOMPARE(server->requests.size(), 2);
+    }
+
+    void theTokenIsNotForTheProxyAndItsCredentialsAreForNobodyElse()
+    {
+        if (!isTrusted())
+            QSKIP("no trust store of its own");
+        const auto server = httpsServer(QStringLiteral("good"));
+        server->answerAll(kAnswer);
+        ConnectProxy proxy;
+        proxy.target = server->port();
+        proxy.credentials = "mona:p@ss";
+        qputenv("https_proxy", "http://mona:p%40ss@" + proxy.address());
+        NetworkSession session;
+        QCOMPARE(awaitValue(session.send(get(secure()), {})).body, QByteArray("hello"));
+        QVERIFY(proxy.heads.last().contains("Proxy-Authorization: Basic " + QByteArray("mona:p@ss").toBase64()));
+        QVERIFY(!proxy.heads.join().contains("Bearer"));
+        QCOMPARE(server->requests.size(), 1);
+        QVERIFY(!server->requests.first().toLower().contains("proxy-authorization"));
+        QVERIFY(server->requests.first().contains("Authorization: Bearer secret"));
+    }
+
+    void aProxyThatWantsOtherCredentialsIsNamedWithoutThem_data()
+    {
+        QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QByteArray() << "asks for a user name and a password, and none are set";
+        QTest::newRow("wrong") << QByteArray("mona:wrongword@") << "does not accept the user name and the password";
+    }
+    void aProxyThatWantsOtherCredentialsIsNamedWithoutThem()
+    {
+        QFETCH(QByteArray, given);
+        QFETCH(QString, text);
+        ConnectProxy proxy;
+        proxy.credentials = "mona:right";
+        qputenv("https_proxy", "http://" + given + proxy.address());
+        NetworkSession session(limits(5s, 10s));
+        const auto outcome = await(session.send(get(secure()), {}));
+        QCOMPARE(kindOf(outcome), kNetwork);
+        const QString description = outcome.description();
+        QVERIFY2(description.startsWith(QStringLiteral("The proxy ") + QString::fromLatin1(proxy.address())),
+            qPrintable(description));
+        QVERIFY2(description.contains(text), qPrintable(description));
+        QVERIFY2(!description.contains(QLatin1String("mona")), qPrintable(description));
+        QVERIFY2(!description.contains(QLatin1String("wrongword")), qPrintable(description));
+    }
+
+    void aDeadProxyIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("scheme");
+        QTest::newRow("http") << QByteArray("http");
+        QTest::newRow("socks5") << QByteArray("socks5");
+    }
+    void aDeadProxyIsNamed()
+    {
+        QFETCH(QByteArray, scheme);
+        const QByteArray address = deadAddress();
+        qputenv("https_proxy", scheme + "://mona:secret@" + address);
+        NetworkSession session(limits(5s, 10s));
+        const auto outcome = await(session.send(get(secure()), {}));
+        QCOMPARE(kindOf(outcome), kNetwork);
+        QVERIFY2(isAboutProxy(outcome.description(), address), qPrintable(outcome.description()));
+        QVERIFY2(outcome.description().contains(QLatin1String("refused")), qPrintable(outcome.description()));
+        QVERIFY(!outcome.description().contains(QLatin1String("secret")));
+    }
+
+    void aProxyThatIsNotFoundIsNamed()
+    {
+        qputenv("https_proxy", "http://mona:secret@proxy.invalid:3128");
+        NetworkSession session(limits(10s, 15s));
+        const auto outcome = await(session.send(get(secure()), {}));
+        QCOMPARE(outcome.description(),
+            QStringLiteral("The proxy proxy.invalid:3128 was not found, or does not find %1.").arg(kSecureHost));
+    }
+
+    void aProxyThatRefusesTheTunnelIsNamed()
+    {
+        ConnectProxy proxy;
+        qputenv("https_proxy", "http://mona:secret@" + proxy.address());
+        for (const QByteArray status : {"403 No", "502 No", "503 No"}) {
+            proxy.refusal = "HTTP/1.1 " + status;
+            NetworkSession session(limits(5s, 10s));
+            const QString description = await(session.send(get(secure()), {})).description();
+            QVERIFY2(isAboutProxy(description, proxy.address()), qPrintable(description));
+            QVERIFY(!description.contains(QLatin1String("secret")));
+        }
+    }
+
+    void aProxyThatSaysNothingTimesOutUnderItsName()
+    {
+        RawHTTPServer proxy;
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+        qputenv("https_proxy", "http://mona:secret@" + address.toLatin1());
+        NetworkSession session(limits(100ms, 10s));
+        const auto outcome = await(session.send(get(secure()), {}));
+        QCOMPARE(kindOf(outcome), kTimedOut);
+        QCOMPARE(outcome.description(),
+            QStringLiteral("The connection to %1 through the proxy %2 timed out.").arg(kSecureHost, address));
+    }
+
+    void plainHTTPGoesThroughItsOwnProxy()
+    {
+        ConnectProxy proxy;
+        qputenv("http_proxy", "http://mona:secret@" + proxy.address());
+        NetworkSession session;
+        const QUrl url(QStringLiteral("http://plain.example.test/path"));
+        const auto outcome = await(session.send(get(url), {}));
+        QCOMPARE(outcome.description(), QString());
+        QCOMPARE(outcome.value->body, QByteArray("the proxy"));
+        QCOMPARE(proxy.lines().last(), QByteArray("GET http://plain.example.test/path HTTP/1.1"));
+    }
+
+    void whatIsOnTheListIsReachedWithoutTheProxy()
+    {
+        ConnectProxy proxy;
+        qputenv("HTTPS_PROXY", proxy.address());
+        qputenv("NO_PROXY", "other.test, .example.invalid");
+        NetworkSession session(limits(10s, 15s));
+        // Nobody has that name, which only a direct connection finds out.
+        const QUrl url(QStringLiteral("https://ghe.example.invalid/"));
+        const auto outcome = await(session.send(get(url), {}));
+        QCOMPARE(kindOf(outcome), kNetwork);
+        QVERIFY2(!outcome.description().contains(QLatin1String("proxy")), qPrintable(outcome.description()));
+        QCOMPARE(proxy.heads, QByteArrayList());
+    }
+
+    void thisMachineIsNeverReachedThroughAProxy()
+    {
+        RawHTTPServer server;
+        server.answerAll(kAnswer);
+        qputenv("http_proxy", deadAddress());
+        qputenv("all_proxy", deadAddress());
+        NetworkSession session;
+        QCOMPARE(awaitValue(session.send(get(server.url()), {})).body, QByteArray("hello"));
+    }
+
+    void anUnusableProxyIsAnErrorWithoutItsValue()
+    {
+        qputenv("https_proxy", "https://mona:secret@proxy.example.test");
+        NetworkSession session;
+        const QString description = await(session.send(get(secure()), {})).description();
+        QVERIFY2(description.startsWith(QLatin1String("https_proxy names a proxy of a kind")), qPrintable(description));
+        QVERIFY(!description.contains(QLatin1String("secret")));
+    }
+
+    void aSlowSystemHoldsTheEndOfTheProgramNotUp()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizer wants to be loaded first");
+#endif
+        const QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("GITHUB_CLIENT_ID"), QStringLiteral("Iv23liVelmoraDemo001"));
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_SLOW_LIBPROXY));
+        ProgramRun run({QStringLiteral("connect")}, environment);
+        run.start();
+        QVERIFY(waitUntil([&] { return run.err().contains("asked for a proxy"); }));
+        run.signal(SIGINT);
+        QVERIFY(run.ends(kWithinASecond));
+        QCOMPARE(run.code(), 1);
+    }
+
+    void theProgramSaysTheSame()
+    {
+        const auto server = httpsServer(QStringLiteral("self-signed"));
+        ConnectProxy proxy;
+        proxy.target = server->port();
+        const auto connecting = [&](const QByteArray &proxyAddress, const QByteArray &exceptions) {
+            const QTemporaryDir home;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), home.path());
+            environment.insert(QStringLiteral("GITHUB_CLIENT_ID"), QStringLiteral("Iv23liVelmoraDemo001"));
+            environment.insert(QStringLiteral("VELMORA_GITHUB_HOST"), kSecureHost);
+            environment.insert(QStringLiteral("HTTPS_PROXY"), QString::fromLatin1(proxyAddress));
+            environment.insert(QStringLiteral("NO_PROXY"), QString::fromLatin1(exceptions));
+            ProgramRun run({QStringLiteral("connect"), QStringLiteral("--verbose")}, environment);
+            run.start();
+            const bool hasEnded = run.ends();
+            return hasEnded && run.code() == 1 ? run.err() : "code " + QByteArray::number(run.code()) + run.err();
+        };
+        const QByteArray said = connecting("http://mona:secret@" + proxy.address(), "");
+        QVERIFY2(said.contains("The certificate of ghe.example.test could not be verified: it is self-signed."), said);
+        QVERIFY2(!said.contains("secret"), said);
+        QCOMPARE(proxy.lines(), QByteArrayList{"CONNECT ghe.example.test:443 HTTP/1.1"});
+        const QByteArray dead = deadAddress();
+        const QByteArray refused = connecting("http://mona:secret@" + dead, "");
+        QVERIFY2(isAboutProxy(QString::fromUtf8(refused).section(QLatin1Char('\n'), -2), dead), refused);
+        QVERIFY2(!refused.contains("secret"), refused);
+        const QByteArray direct = connecting("http://mona:secret@" + proxy.address(), "example.test");
+        QVERIFY2(direct.contains("ghe.example.test") && !direct.contains("certificate"), direct);
+        QCOMPARE(proxy.heads.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(NetworkSessionProxyTest)
+#include "network_session_proxy_test.moc"
